@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -14,8 +15,7 @@
 
 #include "../engine/test_support.h"
 #include "engine/format.h"
-#include "recording_view.h"
-#include "service_fakes.h"
+#include "behaviour.h"
 #include "shell/program_starter.h"
 #ifndef _WIN32
 #include "support/xdg_fixture.h"
@@ -25,22 +25,6 @@ namespace sealdoor::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Behaviour {
-  RecordingView view;
-  FakeMessages messages;
-  FakePointer pointer;
-  FakeDialog dialog;
-  FakeStarter starter;
-  ui::Form4 form{view, {messages, pointer, dialog, starter}};
-  Behaviour() {
-    view.form = &form;
-    form.Form_Load();
-    form.SetOpenPause(std::chrono::seconds(0));
-  }
-};
-
-bool IsLocked(const fs::path& p) { return format::IsLocked(ReadBytes(p)); }
 
 const std::string kInvalid = "Invalid characters in password !\n\rEnter letters or digits only.";
 
@@ -712,44 +696,60 @@ TEST(Form4Behaviour, FilesFromOutsideWithAPasswordRunAsADrop) {
   EXPECT_EQ(b.view.status, "");
 }
 
+// A script of the window's inputs, each with what it must leave: the status
+// line, the dialogs asked for so far, the files waiting.
+struct Step {
+  const char* input;
+  std::function<void()> act;
+  std::optional<std::string> status;  // nullopt: whatever it reads
+  std::size_t dialogs, waiting;
+  std::function<void()> then = [] {};  // anything more the step must leave
+};
+
+void Play(Behaviour& b, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.input);
+    step.act();
+    if (step.status) EXPECT_EQ(b.view.status, *step.status);
+    EXPECT_EQ(b.dialog.asked.size(), step.dialogs);
+    EXPECT_EQ(b.form.PendingFiles().size(), step.waiting);
+    step.then();
+  }
+}
+
 TEST(Form4Behaviour, FilesFromOutsideWaitForThePasswordAndTheirButton) {
   ScratchDir dir;
   const auto plain = RandomBytes(3000, 6);
   WriteBytes(dir / "c", plain);
   ASSERT_TRUE(Lock(dir / "c", "pw2"));
   WriteBytes(dir / "d", RandomBytes(100, 7));
+  const auto path = [&](const char* name) { return (dir / name).string(); };
   Behaviour b;
-  b.form.FilesFromOutside(Action::Unlock, {(dir / "c").string()});
-  EXPECT_EQ(b.view.status, "1 file to unlock: type the password, then press Unlock Files");
-  EXPECT_TRUE(IsLocked(dir / "c"));
-  b.form.Frame3_MouseMove();  // the line stays while the files wait
-  EXPECT_EQ(b.view.status, "1 file to unlock: type the password, then press Unlock Files");
-  b.view.Type("pw2");
-  EXPECT_EQ(b.view.status, "1 file to unlock: press Unlock Files");
-  // Another button goes its usual way; the files keep waiting.
-  b.form.Command4_Click();
-  EXPECT_EQ(b.dialog.asked.size(), 1u);
-  EXPECT_EQ(b.form.PendingFiles().size(), 1u);
-  b.form.Command5_Click();
-  EXPECT_EQ(b.dialog.asked.size(), 1u);  // no dialog for them
-  EXPECT_EQ(ReadBytes(dir / "c"), plain);
-  EXPECT_EQ(b.messages.Texts(), std::vector<std::string>{"File Unlocked !"});
-  EXPECT_TRUE(b.form.PendingFiles().empty());
-  b.form.Command5_Click();  // taken: the button is its old self again
-  EXPECT_EQ(b.dialog.asked.size(), 2u);
-
-  // Without an action they wait for whichever button; one file may also open.
-  b.view.SetText1("");
-  b.form.FilesFromOutside(std::nullopt, {(dir / "d").string()});
-  EXPECT_EQ(b.view.status,
-            "1 file waiting: type the password, then press Lock Files, Unlock Files or Unlock and Open");
-  b.form.FilesFromOutside(std::nullopt, {(dir / "c").string(), dir.Path().string()});
-  EXPECT_EQ(b.view.status, "2 files and 1 folder waiting: type the password, then press Lock Files or Unlock Files");
-  EXPECT_EQ(b.form.PendingFiles().size(), 3u);  // joined, in the order they came
-  b.view.Type("pw3");
-  b.form.Command6_Click();  // several: "Unlock and Open" says so, and they wait on
-  EXPECT_EQ(b.messages.Texts().back(), "\"Unlock and Open\" takes one file at a time.");
-  EXPECT_EQ(b.form.PendingFiles().size(), 3u);
+  const std::string toUnlock = "1 file to unlock: type the password, then press Unlock Files";
+  Play(b, {
+      {"c arrives to unlock", [&] { b.form.FilesFromOutside(Action::Unlock, {path("c")}); }, toUnlock, 0, 1,
+       [&] { EXPECT_TRUE(IsLocked(dir / "c")); }},
+      {"the pointer over the panel: the line stays while they wait", [&] { b.form.Frame3_MouseMove(); }, toUnlock,
+       0, 1},
+      {"the password typed", [&] { b.view.Type("pw2"); }, "1 file to unlock: press Unlock Files", 0, 1},
+      {"another button goes its usual way", [&] { b.form.Command4_Click(); }, "1 file to unlock: press Unlock Files",
+       1, 1},
+      {"their button takes them without a dialog", [&] { b.form.Command5_Click(); }, "", 1, 0,
+       [&] {
+         EXPECT_EQ(ReadBytes(dir / "c"), plain);
+         EXPECT_EQ(b.messages.Texts(), std::vector<std::string>{"File Unlocked !"});
+       }},
+      {"the button is its old self again", [&] { b.form.Command5_Click(); }, "", 2, 0},
+      {"the box emptied", [&] { b.view.SetText1(""); }, std::nullopt, 2, 0},
+      {"d arrives for whichever button", [&] { b.form.FilesFromOutside(std::nullopt, {path("d")}); },
+       "1 file waiting: type the password, then press Lock Files, Unlock Files or Unlock and Open", 2, 1},
+      {"a file and a folder join them, in the order they came",
+       [&] { b.form.FilesFromOutside(std::nullopt, {path("c"), dir.Path().string()}); },
+       "2 files and 1 folder waiting: type the password, then press Lock Files or Unlock Files", 2, 3},
+      {"the password typed", [&] { b.view.Type("pw3"); }, std::nullopt, 2, 3},
+      {"several: \"Unlock and Open\" says so, and they wait on", [&] { b.form.Command6_Click(); }, std::nullopt, 2, 3,
+       [&] { EXPECT_EQ(b.messages.Texts().back(), "\"Unlock and Open\" takes one file at a time."); }},
+  });
 }
 
 TEST(Form4Behaviour, RequestsForDifferentButtonsEachWaitForTheirOwn) {
@@ -759,62 +759,66 @@ TEST(Form4Behaviour, RequestsForDifferentButtonsEachWaitForTheirOwn) {
   for (const char* name : {"b", "c", "d"}) ASSERT_TRUE(Lock(dir / name, "pw6"));
   const auto path = [&](const char* name) { return (dir / name).string(); };
   Behaviour b;
-  b.form.FilesFromOutside(Action::Lock, {path("a")});
-  b.form.FilesFromOutside(Action::Unlock, {path("b")});
-  EXPECT_EQ(b.view.status, "1 file to lock: type the password, then press Lock Files\nAlso waiting: files to unlock");
-  // The line says to type the password: no red hint beside it, even on hover.
-  b.form.Command4_MouseMove();
-  EXPECT_FALSE(b.view.hint);
-  b.view.Type("pw6");
-  b.form.Command5_Click();  // the second request, for its own button
-  EXPECT_EQ(ReadBytes(dir / "b"), plain);
-  EXPECT_FALSE(IsLocked(dir / "a"));
-  EXPECT_EQ(b.view.status, "1 file to lock: press Lock Files");
-  b.form.Command4_Click();
-  EXPECT_TRUE(IsLocked(dir / "a"));
-  EXPECT_TRUE(b.form.Pending().empty());
-  EXPECT_TRUE(b.dialog.asked.empty());
-  b.view.SetText1("");
-  EXPECT_TRUE(b.view.hint);  // nothing waits: the hint rule as ever
-
-  // Files to unlock and open wait one by one, each for its own press.
-  b.form.FilesFromOutside(Action::UnlockAndOpen, {path("c")});
-  b.form.FilesFromOutside(Action::UnlockAndOpen, {path("d")});
-  EXPECT_EQ(b.view.status,
-            "1 file to unlock and open: type the password, then press Unlock and Open\n"
-            "Also waiting: a file to unlock and open");
-  b.view.Type("pw6");
-  b.form.Command6_Click();
-  EXPECT_EQ(ReadBytes(dir / "c"), plain);
-  EXPECT_TRUE(IsLocked(dir / "d"));
-  EXPECT_EQ(b.view.status, "1 file to unlock and open: press Unlock and Open");
-  b.form.Command6_Click();
-  EXPECT_EQ(ReadBytes(dir / "d"), plain);
-  EXPECT_TRUE(b.dialog.asked.empty());
+  const std::string twoRequests = "1 file to lock: type the password, then press Lock Files\nAlso waiting: files to unlock";
+  Play(b, {
+      {"a arrives to lock", [&] { b.form.FilesFromOutside(Action::Lock, {path("a")}); }, std::nullopt, 0, 1},
+      {"b arrives to unlock", [&] { b.form.FilesFromOutside(Action::Unlock, {path("b")}); }, twoRequests, 0, 2},
+      {"the line says to type the password: no red hint, even on hover", [&] { b.form.Command4_MouseMove(); },
+       twoRequests, 0, 2, [&] { EXPECT_FALSE(b.view.hint); }},
+      {"the password typed", [&] { b.view.Type("pw6"); }, std::nullopt, 0, 2},
+      {"the second request, for its own button", [&] { b.form.Command5_Click(); }, "1 file to lock: press Lock Files",
+       0, 1,
+       [&] {
+         EXPECT_EQ(ReadBytes(dir / "b"), plain);
+         EXPECT_FALSE(IsLocked(dir / "a"));
+       }},
+      {"the first, for its own", [&] { b.form.Command4_Click(); }, std::nullopt, 0, 0,
+       [&] {
+         EXPECT_TRUE(IsLocked(dir / "a"));
+         EXPECT_TRUE(b.form.Pending().empty());
+       }},
+      {"nothing waits: the hint rule as ever", [&] { b.view.SetText1(""); }, std::nullopt, 0, 0,
+       [&] { EXPECT_TRUE(b.view.hint); }},
+      // Files to unlock and open wait one by one, each for its own press.
+      {"c arrives to unlock and open", [&] { b.form.FilesFromOutside(Action::UnlockAndOpen, {path("c")}); },
+       std::nullopt, 0, 1},
+      {"d arrives to unlock and open", [&] { b.form.FilesFromOutside(Action::UnlockAndOpen, {path("d")}); },
+       "1 file to unlock and open: type the password, then press Unlock and Open\n"
+       "Also waiting: a file to unlock and open",
+       0, 2},
+      {"the password typed", [&] { b.view.Type("pw6"); }, std::nullopt, 0, 2},
+      {"one press, one file", [&] { b.form.Command6_Click(); }, "1 file to unlock and open: press Unlock and Open", 0,
+       1,
+       [&] {
+         EXPECT_EQ(ReadBytes(dir / "c"), plain);
+         EXPECT_TRUE(IsLocked(dir / "d"));
+       }},
+      {"the next press, the next file", [&] { b.form.Command6_Click(); }, std::nullopt, 0, 0,
+       [&] { EXPECT_EQ(ReadBytes(dir / "d"), plain); }},
+  });
 }
 
 TEST(Form4Behaviour, AnActionWithoutFilesNamesItsButton) {
   ScratchDir dir;
   WriteBytes(dir / "a", RandomBytes(3000, 12));
   Behaviour b;
-  b.form.FilesFromOutside(Action::Unlock, {});
-  EXPECT_EQ(b.view.status, "To unlock files, type the password, then press Unlock Files");
-  EXPECT_TRUE(b.messages.shown.empty());
-  b.form.Frame3_MouseMove();
-  b.view.Type("pw7");
-  EXPECT_EQ(b.view.status, "To unlock files, press Unlock Files");
-  b.form.Command5_Click();  // the button's own way: its dialog
-  EXPECT_EQ(b.dialog.asked.size(), 1u);
-  EXPECT_EQ(b.view.status, "");
-  EXPECT_TRUE(b.form.Pending().empty());
-  // Any press answers it; files for the same button join it.
-  b.form.FilesFromOutside(Action::Lock, {});
-  b.form.Command5_Click();
-  EXPECT_EQ(b.view.status, "");
-  b.view.SetText1("");
-  b.form.FilesFromOutside(Action::Lock, {});
-  b.form.FilesFromOutside(Action::Lock, {(dir / "a").string()});
-  EXPECT_EQ(b.view.status, "1 file to lock: type the password, then press Lock Files");
+  const std::string toUnlock = "To unlock files, type the password, then press Unlock Files";
+  Play(b, {
+      {"asked to unlock, no files", [&] { b.form.FilesFromOutside(Action::Unlock, {}); }, toUnlock, 0, 0,
+       [&] { EXPECT_TRUE(b.messages.shown.empty()); }},
+      {"the pointer over the panel: the line stays", [&] { b.form.Frame3_MouseMove(); }, toUnlock, 0, 0},
+      {"the password typed", [&] { b.view.Type("pw7"); }, "To unlock files, press Unlock Files", 0, 0},
+      {"the button's own way: its dialog", [&] { b.form.Command5_Click(); }, "", 1, 0,
+       [&] { EXPECT_TRUE(b.form.Pending().empty()); }},
+      // Any press answers it; files for the same button join it.
+      {"asked to lock, no files", [&] { b.form.FilesFromOutside(Action::Lock, {}); }, std::nullopt, 1, 0},
+      {"another button answers it", [&] { b.form.Command5_Click(); }, "", 2, 0,
+       [&] { EXPECT_TRUE(b.form.Pending().empty()); }},
+      {"the box emptied", [&] { b.view.SetText1(""); }, std::nullopt, 2, 0},
+      {"asked to lock, no files", [&] { b.form.FilesFromOutside(Action::Lock, {}); }, std::nullopt, 2, 0},
+      {"a file for the same button joins it", [&] { b.form.FilesFromOutside(Action::Lock, {(dir / "a").string()}); },
+       "1 file to lock: type the password, then press Lock Files", 2, 1},
+  });
 }
 
 TEST(Form4Behaviour, FilesFromOutsideWaitWhileTheWindowIsBusy) {

@@ -1,5 +1,4 @@
 #include <QAccessible>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -48,6 +47,8 @@ class Form4Test : public QObject {
   void controlsSitWhereTheLayoutPutsThem_data();
   void controlsSitWhereTheLayoutPutsThem();
   void initialStates();
+  void portCallsReachTheirWidgets();
+  void buttonsWithoutAPasswordFocusTheBox();
   void hoverFeedback();
   void hoverOverControlsIsNotBackground();
   void passwordInput_data();
@@ -119,6 +120,103 @@ void Form4Test::initialStates() {
   QVERIFY(!h.window.windowIcon().isNull());
 }
 
+void Form4Test::portCallsReachTheirWidgets() {
+  // What the behaviour asks of the view, each call against the widget it
+  // must reach.
+  using sealdoor::Bar;
+  using sealdoor::Caption;
+  using sealdoor::ui::BatchControls;
+  Harness h;
+  h.window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&h.window));
+  sealdoor::ui::Form4View& view = h.window;
+  auto label = [&](const char* name, int index = -1) { return Child<QLabel>(h.window, name, index)->text(); };
+  auto enabled = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      if (!Child(h.window, name)->isEnabled()) return false;
+    return true;
+  };
+  auto disabled = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      if (Child(h.window, name)->isEnabled()) return false;
+    return true;
+  };
+  auto* command7 = Child<QPushButton>(h.window, "Command7");
+  auto* text1 = Child<QLineEdit>(h.window, "Text1");
+  struct Row {
+    const char* call;
+    std::function<void()> call_;
+    std::function<bool()> reached;
+  };
+  const std::vector<Row> rows = {
+      {"SetWindowCaption", [&] { view.SetWindowCaption("Sealdoor 2"); },
+       [&] { return h.window.windowTitle() == "Sealdoor 2"; }},
+      {"SetText1", [&] { view.SetText1("abc1"); }, [&] { return text1->text() == "abc1"; }},
+      {"SelectText1", [&] { view.SelectText1(); },
+       [&] { return text1->hasFocus() && text1->selectedText() == "abc1"; }},
+      {"FocusText1", [&] { command7->setFocus(), view.FocusText1(); }, [&] { return text1->hasFocus(); }},
+      {"SetHintVisible", [&] { view.SetHintVisible(true); }, [&] { return Child(h.window, "Label13")->isVisible(); }},
+      {"ShowPadlock open", [&] { view.ShowPadlock(true); },
+       [&] { return Child(h.window, "Image1", 1)->isVisible() && !Child(h.window, "Image1", 0)->isVisible(); }},
+      {"ShowPadlock closed", [&] { view.ShowPadlock(false); },
+       [&] { return Child(h.window, "Image1", 0)->isVisible() && !Child(h.window, "Image1", 1)->isVisible(); }},
+      {"SetStatus", [&] { view.SetStatus("Files locked !", sealdoor::ui::kRed); },
+       [&] {
+         return label("Label12") == "Files locked !" && view.StatusText() == "Files locked !" &&
+                Child(h.window, "Label12")->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+       }},
+      {"SetProgressVisible", [&] { view.SetProgressVisible(true); },
+       [&] { return Child(h.window, "Frame4")->isVisible(); }},
+      {"SetCaption", [&] {
+         view.SetCaption(Caption::Label18, "Unlocking");
+         view.SetCaption(Caption::Label16, "a.txt");
+         view.SetCaption(Caption::Label21, "40%");
+         view.SetCaption(Caption::Label22, "7%");
+       },
+       [&] {
+         return label("Label18") == "Unlocking" && label("Label16") == "a.txt" && label("Label21") == "40%" &&
+                label("Label22") == "7%";
+       }},
+      {"SetBarWidth", [&] {
+         view.SetBarWidth(Bar::File, 1026);
+         view.SetBarWidth(Bar::Overall, 2052);
+       },
+       [&] {
+         return Child(h.window, "Label15", 1)->width() == Px(1026) && Child(h.window, "Label17", 1)->width() == Px(2052);
+       }},
+      {"SetBatchControls Running", [&] { view.SetBatchControls(BatchControls::Running); },
+       [&] {
+         return disabled({"Text1", "Command4", "Command5", "Command6"}) && command7->isEnabled() &&
+                command7->text() == "Stop" && h.window.isEnabled();
+       }},
+      {"SetBatchControls Closing", [&] { view.SetBatchControls(BatchControls::Closing); },
+       [&] { return disabled({"Text1", "Command4", "Command5", "Command6", "Command7"}) && command7->text() == "Close"; }},
+      {"SetBatchControls Idle", [&] { view.SetBatchControls(BatchControls::Idle); },
+       [&] { return enabled({"Text1", "Command4", "Command5", "Command6", "Command7"}) && command7->text() == "Close"; }},
+      {"SetProgressVisible false", [&] { view.SetProgressVisible(false); },
+       [&] { return !Child(h.window, "Frame4")->isVisible(); }},
+  };
+  for (const Row& row : rows) {
+    row.call_();
+    QVERIFY2(row.reached(), row.call);
+  }
+}
+
+void Form4Test::buttonsWithoutAPasswordFocusTheBox() {
+  // A click without a password goes to its handler, which puts the focus
+  // back in the box: no dialog, no message.
+  Harness h;
+  h.window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&h.window));
+  for (const char* button : {"Command4", "Command5", "Command6"}) {
+    Child(h.window, "Command7")->setFocus();
+    QTest::mouseClick(Child(h.window, button), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("Text1"));
+  }
+  QVERIFY(h.dialog.asked.empty());
+  QVERIFY(h.messages.shown.empty());
+}
+
 void Form4Test::hoverFeedback() {
   Harness h;
   h.window.show();
@@ -168,16 +266,13 @@ void Form4Test::passwordInput_data() {
   QTest::addColumn<QString>("pasted");  // then pasted at once
   QTest::addColumn<QString>("left");
   QTest::addColumn<int>("messages");
-  QTest::newRow("letters and a digit") << "abc1" << "" << "abc1" << 0;
-  QTest::newRow("digits only") << "0123456789" << "" << "0123456789" << 0;
-  QTest::newRow("letter then !") << "a!" << "" << "" << 1;
-  QTest::newRow("pasted with a space") << "" << "abc def" << "" << 1;
-  QTest::newRow("pasted with many refused") << "" << "a b!c_d" << "" << 1;
-  QTest::newRow("accented letter") << "" << QString::fromUtf8("caf\u00e9") << "" << 1;
-  QTest::newRow("underscore") << "x_" << "" << "" << 1;
-  QTest::newRow("backquote") << "x`" << "" << "" << 1;
-  QTest::newRow("bracket between the alphabets") << "[" << "" << "" << 1;
-  QTest::newRow("25 characters stop at 24") << QString(25, 'k') << "" << QString(24, 'k') << 0;
+  // Which characters the box keeps is the behaviour's (tested without a
+  // toolkit); these rows are the ways a text reaches it through Qt.
+  QTest::newRow("keys kept") << "abc1" << "" << "abc1" << 0;
+  QTest::newRow("a key refused") << "a!" << "" << "" << 1;
+  QTest::newRow("pasted at once") << "" << "abc def" << "" << 1;
+  QTest::newRow("a letter beyond ASCII") << "" << QString::fromUtf8("caf\u00e9") << "" << 1;
+  QTest::newRow("25 keys stop at 24") << QString(25, 'k') << "" << QString(24, 'k') << 0;
 }
 
 void Form4Test::passwordInput() {
@@ -356,28 +451,12 @@ void Form4Test::filesDroppedOntoAnActionButtonRunItsBatch() {
   QTRY_COMPARE_WITH_TIMEOUT(Texts(h.messages).back(), QString("File Unlocked !"), 30000);
   QCOMPARE(QFileInfo(files[1]).size(), 3000);
 
-  // A folder stands for the files below it, byte for byte both ways.
-  QVERIFY(QDir(dir.path()).mkpath("tree/sub/deeper"));
-  QMap<QString, QByteArray> tree;
-  for (const char* n : {"tree/one", "tree/sub/two", "tree/sub/deeper/three"}) {
-    const QString path = dir.path() + "/" + n;
-    tree[path] = QByteArray::number(qHash(QByteArray(n))).repeated(40 * (1 + static_cast<int>(tree.size())));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(tree[path]);
-  }
-  const int before = static_cast<int>(h.messages.shown.size());
-  QVERIFY(drop("Command4", {dir.path() + "/tree"}));
-  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(h.messages.shown.size()), before + 1, 30000);
-  QCOMPARE(Texts(h.messages).back(), QString("Files locked !"));
-  for (auto it = tree.cbegin(); it != tree.cend(); ++it) QCOMPARE(QFileInfo(it.key()).size(), it.value().size() + 702);
-  QVERIFY(drop("Command5", {dir.path() + "/tree"}));
-  QTRY_COMPARE_WITH_TIMEOUT(Texts(h.messages).back(), QString("Files Unlocked !"), 30000);
-  for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-    QFile f(it.key());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), it.value());
-  }
+  // A folder dropped is taken as the folder (what it stands for is the
+  // behaviour's): its one locked file is unlocked.
+  QVERIFY(drop("Command5", {dir.path()}));
+  QTRY_COMPARE_WITH_TIMEOUT(Texts(h.messages).size(), 4, 30000);
+  QCOMPARE(Texts(h.messages).back(), QString("File Unlocked !"));
+  QCOMPARE(QFileInfo(files[0]).size(), 3000);
 }
 
 void Form4Test::dropsAreTakenAsACopyNeverAMove_data() {
