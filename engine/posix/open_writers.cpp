@@ -39,18 +39,19 @@ bool WritableDescriptor(int procDir, const char* fd) noexcept {
   return (value & O_ACCMODE) != O_RDONLY;
 }
 
-// Whether the process's open files include the file, open for writing;
-// false with `complete` cleared when we may not look.
-bool WritesThroughDescriptor(int procDir, dev_t device, ino_t inode, bool& complete) noexcept {
+// What one look into a process found; Hidden: we may not look.
+enum class Look { NotThere, Found, Hidden };
+
+Look Refused() noexcept { return errno == EACCES || errno == EPERM ? Look::Hidden : Look::NotThere; }
+
+// Whether the process's open files include the file, open for writing.
+Look WritesThroughDescriptor(int procDir, dev_t device, ino_t inode) noexcept {
   const int fdDir = ::openat(procDir, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fdDir < 0) {
-    if (errno == EACCES || errno == EPERM) complete = false;
-    return false;
-  }
+  if (fdDir < 0) return Refused();
   DIR* fds = ::fdopendir(fdDir);
   if (!fds) {
     ::close(fdDir);
-    return false;
+    return Look::NotThere;
   }
   bool found = false;
   while (!found) {
@@ -62,21 +63,18 @@ bool WritesThroughDescriptor(int procDir, dev_t device, ino_t inode, bool& compl
     if (st.st_dev == device && st.st_ino == inode && WritableDescriptor(procDir, f->d_name)) found = true;
   }
   ::closedir(fds);
-  return found;
+  return found ? Look::Found : Look::NotThere;
 }
 
 // Whether the process has the file mapped shared and writable: it can
 // write it with no descriptor open ("7f..-7f.. rw-s 00000000 08:01 1234 /path").
-bool WritesThroughMapping(int procDir, dev_t device, ino_t inode, bool& complete) noexcept {
+Look WritesThroughMapping(int procDir, dev_t device, ino_t inode) noexcept {
   const int maps = ::openat(procDir, "maps", O_RDONLY | O_CLOEXEC);
-  if (maps < 0) {
-    if (errno == EACCES || errno == EPERM) complete = false;
-    return false;
-  }
+  if (maps < 0) return Refused();
   FILE* in = ::fdopen(maps, "r");
   if (!in) {
     ::close(maps);
-    return false;
+    return Look::NotThere;
   }
   bool found = false;
   char line[4096];
@@ -88,7 +86,7 @@ bool WritesThroughMapping(int procDir, dev_t device, ino_t inode, bool& complete
     if (perms[1] == 'w' && perms[3] == 's' && ino == inode && ::makedev(major, minor) == device) found = true;
   }
   std::fclose(in);
-  return found;
+  return found ? Look::Found : Look::NotThere;
 }
 
 }  // namespace
@@ -102,9 +100,14 @@ WriterSearch FindWritersElsewhere(dev_t device, ino_t inode) noexcept {
     if (!IsNumber(p->d_name)) continue;
     const int procDir = ::openat(::dirfd(proc), p->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procDir < 0) continue;
-    found = WritesThroughDescriptor(procDir, device, inode, complete) ||
-            WritesThroughMapping(procDir, device, inode, complete);
+    Look look = WritesThroughDescriptor(procDir, device, inode);
+    if (look != Look::Found) {
+      if (look == Look::Hidden) complete = false;
+      look = WritesThroughMapping(procDir, device, inode);
+    }
     ::close(procDir);
+    if (look == Look::Hidden) complete = false;
+    found = look == Look::Found;
     if (found) break;
   }
   ::closedir(proc);
