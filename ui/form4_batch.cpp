@@ -195,6 +195,7 @@ Form4::BatchEnd Form4::RunBatch(Action fromwhere, const std::string& selection, 
     if (stopped) break;
     if (files.several) port_.Yield();
   }
+  port_.Flush();
   if (stopped) group.Drop();
   if (!group.Flush()) result = false;
   SetControls(BatchControls::Closing);

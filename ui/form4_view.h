@@ -61,6 +61,9 @@ class Form4View {
 
   // Lets the window run its pending events (repaint above all).
   virtual void Yield() = 0;
+  // How often the window is worth painting during a batch: the screen's
+  // frame. A batch gives the window its figures and yields no more often.
+  [[nodiscard]] virtual std::chrono::milliseconds FrameInterval() const { return std::chrono::milliseconds(16); }
   // Runs `work` from the event loop, once the handler at hand has returned.
   virtual void Post(std::function<void()> work) = 0;
   // Runs `work` from the event loop once `delay` has passed.

@@ -209,9 +209,10 @@ TEST(Form4Behaviour, ABatchSaysItsFirstFailureThenSumsUpTheRestOnce) {
 }
 
 TEST(Form4Behaviour, ABatchOfManySmallFilesLetsTheWindowPaintAboutOnceAFrame) {
-  // Painting at every one of the engine's pauses would cost more than the
-  // files; the window still hears from the batch each frame, and the panel
-  // is painted as soon as it appears.
+  // Painting at every one of the engine's pauses, or setting the panel's
+  // figures for every file, would cost more than the files; the window
+  // still hears from the batch each frame, the panel is painted as soon as
+  // it appears, and what stays on it is the last file's.
   ScratchDir dir;
   std::string selection = dir.Path().string();
   for (int i = 0; i < 300; ++i) {
@@ -219,12 +220,15 @@ TEST(Form4Behaviour, ABatchOfManySmallFilesLetsTheWindowPaintAboutOnceAFrame) {
     selection += '\0' + ("f" + std::to_string(i));
   }
   Behaviour b;
+  b.view.frame = std::chrono::milliseconds(16);
   b.view.Type("pw1");
   bool panelPaintedEmpty = false;
   b.view.onYield = [&] {
     if (b.view.progress && b.view.yields > 0 && !panelPaintedEmpty && b.view.bars[Bar::Overall] == 0)
       panelPaintedEmpty = true;
   };
+  int captionsSet = 0;
+  b.view.onCaption = [&] { ++captionsSet; };
   b.dialog.answers = {selection};
   const auto start = std::chrono::steady_clock::now();
   b.form.Command4_Click();
@@ -233,6 +237,11 @@ TEST(Form4Behaviour, ABatchOfManySmallFilesLetsTheWindowPaintAboutOnceAFrame) {
   EXPECT_TRUE(panelPaintedEmpty);
   // The batch's start, its first file, then a frame at a time.
   EXPECT_LE(b.view.yields, 6 + frames) << "in " << frames << " frames";
+  // The four captions at most once a pause, besides the batch's start and
+  // end (a file's name and word alone would be 600).
+  EXPECT_LE(captionsSet, 4 * b.view.yields + 12);
+  EXPECT_EQ(b.view.captions[Caption::Label16], "f299");
+  EXPECT_EQ(b.view.captions[Caption::Label22], "100%");
 }
 
 TEST(Form4Behaviour, StopEscapeAndTheTitleBarsCloseStopTheBatchAndTheWindowStays) {
@@ -710,7 +719,9 @@ void Play(Behaviour& b, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.input);
     step.act();
-    if (step.status) EXPECT_EQ(b.view.status, *step.status);
+    if (step.status) {
+      EXPECT_EQ(b.view.status, *step.status);
+    }
     EXPECT_EQ(b.dialog.asked.size(), step.dialogs);
     EXPECT_EQ(b.form.PendingFiles().size(), step.waiting);
     step.then();

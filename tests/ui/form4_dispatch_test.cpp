@@ -160,7 +160,9 @@ TEST(Form4Dispatch, MessagesFollowTheFilesInOrderAndTheClosingMessageFollowsTheL
     ScratchDir dir;
     for (const File& f : c.files) {
       WriteBytes(dir / f.name, RandomBytes(f.bytes, static_cast<unsigned>(f.bytes)));
-      if (f.locked) ASSERT_TRUE(Lock(dir / f.name, "pw1"));
+      if (f.locked) {
+        ASSERT_TRUE(Lock(dir / f.name, "pw1"));
+      }
     }
     std::string folder = dir.Path().string();
     if (c.folderEndsWithSeparator) folder += static_cast<char>(fs::path::preferred_separator);
@@ -190,8 +192,11 @@ TEST(Form4Dispatch, MessagesFollowTheFilesInOrderAndTheClosingMessageFollowsTheL
     EXPECT_EQ(b.messages.Texts(), expected);
     for (std::size_t i = 0; i < c.files.size(); ++i)
       EXPECT_EQ(IsLocked(dir / c.files[i].name), c.lockedAfter[i]) << c.files[i].name;
-    for (const File& f : c.files)
-      if (!IsLocked(dir / f.name)) EXPECT_EQ(fs::file_size(dir / f.name), f.bytes) << f.name;
+    for (const File& f : c.files) {
+      if (!IsLocked(dir / f.name)) {
+        EXPECT_EQ(fs::file_size(dir / f.name), f.bytes) << f.name;
+      }
+    }
     if (c.panelAtFirstMessage) {
       ASSERT_FALSE(panel.empty());
       EXPECT_EQ(panel[0], *c.panelAtFirstMessage);

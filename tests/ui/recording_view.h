@@ -2,6 +2,7 @@
 // The window without a toolkit: a view that keeps the state Form4 gives its
 // controls, so the behaviour can be tested alone.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -24,6 +25,9 @@ struct RecordingView final : ui::Form4View {
   std::map<Bar, int> bars{{Bar::File, 12}, {Bar::Overall, 12}};
   int yields = 0;
   std::function<void()> onYield;
+  // A window painted at every pause, unless a test gives it a screen's frame.
+  std::chrono::milliseconds frame{0};
+  std::chrono::milliseconds FrameInterval() const override { return frame; }
   std::function<void()> onCaption;  // after each caption the engine sets
 
   void SetWindowCaption(std::string_view text) override { caption = text; }

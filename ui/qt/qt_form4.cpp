@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -340,6 +341,12 @@ void QtForm4::SetBatchControls(BatchControls state) {
 }
 
 void QtForm4::Yield() { QCoreApplication::processEvents(); }
+
+std::chrono::milliseconds QtForm4::FrameInterval() const {
+  const QScreen* where = screen();
+  const qreal hz = where && where->refreshRate() >= 1 ? where->refreshRate() : 60;
+  return std::chrono::milliseconds(std::max(1, qRound(1000 / hz)));
+}
 
 void QtForm4::Post(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
 
