@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,78 @@ TEST(Win32Window, AFixedDialogFrameAndTheControlsStartingStates) {
   EXPECT_FALSE(Style(w.view.Control(kFrame4)) & WS_VISIBLE);
   EXPECT_TRUE(Style(w.view.Control(kImage1_0)) & WS_VISIBLE);
   EXPECT_FALSE(Style(w.view.Control(kImage1_1)) & WS_VISIBLE);
+}
+
+TEST(Win32Window, TheBehavioursCallsReachTheirControls) {
+  // What the behaviour asks of the view, each call against the control it
+  // must reach.
+  Window w;
+  Form4View& view = w.view;
+  auto visible = [&](int id) { return (Style(w.view.Control(id)) & WS_VISIBLE) != 0; };
+  auto enabled = [&](std::initializer_list<int> ids, bool want) {
+    for (const int id : ids)
+      if ((::IsWindowEnabled(w.view.Control(id)) != FALSE) != want) return false;
+    return true;
+  };
+  auto width = [&](int id) {
+    RECT r{};
+    ::GetWindowRect(w.view.Control(id), &r);
+    return r.right - r.left;
+  };
+  struct Row {
+    const char* call;
+    std::function<void()> act;
+    std::function<bool()> reached;
+  };
+  const std::vector<Row> rows = {
+      {"SetWindowCaption", [&] { view.SetWindowCaption("Sealdoor 2"); },
+       [&] { return TextOf(w.view.Handle()) == "Sealdoor 2"; }},
+      {"SetText1", [&] { view.SetText1("abc1"); }, [&] { return TextOf(w.view.Control(kText1)) == "abc1"; }},
+      {"SetHintVisible", [&] { view.SetHintVisible(true); }, [&] { return visible(kLabel13); }},
+      {"ShowPadlock open", [&] { view.ShowPadlock(true); }, [&] { return visible(kImage1_1) && !visible(kImage1_0); }},
+      {"ShowPadlock closed", [&] { view.ShowPadlock(false); },
+       [&] { return visible(kImage1_0) && !visible(kImage1_1); }},
+      {"SetStatus", [&] { view.SetStatus("Files locked !", kRed); },
+       [&] { return view.StatusText() == "Files locked !" && TextOf(w.view.Control(kLabel12)) == "Files locked !"; }},
+      {"SetProgressVisible", [&] { view.SetProgressVisible(true); }, [&] { return visible(kFrame4); }},
+      {"SetCaption",
+       [&] {
+         view.SetCaption(Caption::Label18, "Unlocking");
+         view.SetCaption(Caption::Label16, "a.txt");
+         view.SetCaption(Caption::Label21, "40%");
+         view.SetCaption(Caption::Label22, "7%");
+       },
+       [&] {
+         return TextOf(w.view.Control(kLabel18)) == "Unlocking" && TextOf(w.view.Control(kLabel16)) == "a.txt" &&
+                TextOf(w.view.Control(kLabel21)) == "40%" && TextOf(w.view.Control(kLabel22)) == "7%";
+       }},
+      {"SetBarWidth",
+       [&] {
+         view.SetBarWidth(Bar::File, 1026);
+         view.SetBarWidth(Bar::Overall, 2052);
+       },
+       [&] { return width(kLabel15_1) == w.view.Px(1026) && width(kLabel17_1) == w.view.Px(2052); }},
+      {"SetBatchControls Running", [&] { view.SetBatchControls(BatchControls::Running); },
+       [&] {
+         return enabled({kText1, kCommand4, kCommand5, kCommand6}, false) && enabled({kCommand7}, true) &&
+                TextOf(w.view.Control(kCommand7)) == "Stop" && ::IsWindowEnabled(w.view.Handle());
+       }},
+      {"SetBatchControls Closing", [&] { view.SetBatchControls(BatchControls::Closing); },
+       [&] {
+         return enabled({kText1, kCommand4, kCommand5, kCommand6, kCommand7}, false) &&
+                TextOf(w.view.Control(kCommand7)) == "Close";
+       }},
+      {"SetBatchControls Idle", [&] { view.SetBatchControls(BatchControls::Idle); },
+       [&] {
+         return enabled({kText1, kCommand4, kCommand5, kCommand6, kCommand7}, true) &&
+                TextOf(w.view.Control(kCommand7)) == "Close";
+       }},
+      {"SetProgressVisible false", [&] { view.SetProgressVisible(false); }, [&] { return !visible(kFrame4); }},
+  };
+  for (const Row& row : rows) {
+    row.act();
+    EXPECT_TRUE(row.reached()) << row.call;
+  }
 }
 
 TEST(Win32Window, ItsEventsReachTheBehaviour) {
