@@ -1,6 +1,7 @@
 // Times a batch through the window's own path: Command4_Click or
 // Command5_Click, ShowDialog and the engine, with the dialog answering the
-// given files and message boxes closing at once. Offscreen; prints seconds.
+// given files and message boxes closing at once. The Qt window offscreen,
+// or the Win32 window on Windows (and under Wine); prints seconds.
 //
 //   window_bench lock|unlock PASSWORD FILE...   (all FILEs in one folder)
 //   DROP=1 window_bench lock|unlock PASSWORD PATH...
@@ -9,12 +10,11 @@
 //     presses Stop that long into the batch and prints, instead, how long
 //     the "Stopped" message took to show after it.
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,17 +23,28 @@
 #include "ui/form4.h"
 #include "ui/message_boxes.h"
 #include "ui/pointer.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "ui/win32/win32_form4.h"
+#else
+#include <QApplication>
+
 #include "ui/qt/qt_form4.h"
+#endif
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 struct QuietMessages final : sealdoor::ui::MessageBoxes {
   int shown = 0;
-  QElapsedTimer* clock = nullptr;
-  qint64 stoppedShownAt = -1;
+  std::optional<Clock::time_point> stoppedShownAt;
   void Show(std::string_view text, sealdoor::text::MessageStyle) override {
     ++shown;
-    if (clock && text.starts_with("Stopped")) stoppedShownAt = clock->nsecsElapsed();
+    if (text.starts_with("Stopped")) stoppedShownAt = Clock::now();
   }
 };
 struct NoPointer final : sealdoor::ui::Pointer {
@@ -56,8 +67,10 @@ struct NoStarter final : sealdoor::shell::ProgramStarter {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+#endif
   if (argc < 4) return 2;
   const bool lock = std::string(argv[1]) == "lock";
   QuietMessages messages;
@@ -70,19 +83,25 @@ int main(int argc, char** argv) {
     dialog.selection = std::filesystem::absolute(argv[3]).parent_path().string();
     for (int i = 3; i < argc; ++i) dialog.selection += '\0' + std::filesystem::path(argv[i]).filename().string();
   }
+#ifdef _WIN32
+  sealdoor::ui::Win32Form4 window(::GetModuleHandleW(nullptr));
+#else
   sealdoor::ui::QtForm4 window;
+#endif
   sealdoor::ui::Form4 form(window, {messages, pointer, dialog, starter});
   window.Attach(form);
   form.Form_Load();
+#ifdef _WIN32
+  window.Show();
+#else
   window.show();
+#endif
   window.SetText1(argv[2]);
-  QElapsedTimer timer;
-  timer.start();
-  messages.clock = &timer;
-  qint64 stopPressedAt = -1;
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> stopPressedAt;
   if (const char* after = std::getenv("STOP_AFTER")) {
-    QTimer::singleShot(static_cast<int>(std::atof(after) * 1000), [&] {
-      stopPressedAt = timer.nsecsElapsed();
+    window.After(std::chrono::milliseconds(static_cast<int>(std::atof(after) * 1000)), [&] {
+      stopPressedAt = Clock::now();
       form.Command7_Click();
     });
   }
@@ -97,10 +116,10 @@ int main(int argc, char** argv) {
     form.Command5_Click();
   }
   if (std::getenv("STOP_AFTER")) {
-    if (stopPressedAt < 0 || messages.stoppedShownAt < 0) return 3;  // the batch ended before Stop
-    std::printf("%.4f\n", static_cast<double>(messages.stoppedShownAt - stopPressedAt) / 1e9);
+    if (!stopPressedAt || !messages.stoppedShownAt) return 3;  // the batch ended before Stop
+    std::printf("%.4f\n", Seconds(*messages.stoppedShownAt - *stopPressedAt));
     return 0;
   }
-  std::printf("%.4f\n", static_cast<double>(timer.nsecsElapsed()) / 1e9);
+  std::printf("%.4f\n", Seconds(Clock::now() - start));
   return messages.shown == 1 ? 0 : 1;  // only the closing message: nothing refused
 }
