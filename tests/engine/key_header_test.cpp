@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
+
 #include "engine/base64.h"
 #include "engine/format.h"
 #include "engine/key_header.h"
+#include "engine/random_source.h"
 #include "test_support.h"
 
 namespace sealdoor::format {
@@ -17,6 +23,27 @@ TEST(FillerLetter, CodesBetweenZAndASmallGiveV) {
   for (int c = 91; c <= 96; ++c) EXPECT_EQ(FillerLetter((c - 65 + 0.5) / 58), 'V') << c;
   EXPECT_EQ(FillerLetter(32.5 / 58), 'a');
   EXPECT_EQ(FillerLetter(0.999999), 'z');
+}
+
+TEST(SystemRandom, DrawsFallEvenlyInEachOfTheFillersLettersAndNeverRepeatAcrossSources) {
+  // Every one of the 58 codes a filler letter comes from, about as often
+  // as the others; two sources (two runs, two threads) never the same run.
+  SystemRandom random;
+  std::vector<double> draws(58 * 2000);
+  random.Fill(draws);
+  std::array<int, 58> codes{};
+  for (const double r : draws) {
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+    ++codes[static_cast<std::size_t>(r * 58)];
+  }
+  for (std::size_t c = 0; c < codes.size(); ++c) {
+    EXPECT_GT(codes[c], 1700) << c;  // 2000 expected; 7 standard deviations either way
+    EXPECT_LT(codes[c], 2300) << c;
+  }
+  std::vector<double> other(16);
+  std::thread([&] { SystemRandom().Fill(other); }).join();
+  EXPECT_FALSE(std::equal(other.begin(), other.end(), draws.begin()));
 }
 
 TEST(KeyHeader, SlotsAndLengthCodeForPasswordsOf1To24) {
