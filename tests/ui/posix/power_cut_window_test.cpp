@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../engine/test_support.h"
-#include "../recording_view.h"
-#include "../service_fakes.h"
-#include "engine/format.h"
+#include "../behaviour.h"
 #include "support/powercut_disk.h"
 
 namespace sealdoor::test {
@@ -34,18 +31,11 @@ TEST(PowerCut, WhatTheWindowSaysItDidIsOnTheDisk) {
   for (const bool lock : {true, false}) {
     ASSERT_TRUE(disk.Start());
     {
-      RecordingView view;
-      FakeMessages messages;
-      FakePointer pointer;
-      FakeDialog dialog;
-      FakeStarter starter;
-      ui::Form4 form{view, {messages, pointer, dialog, starter}};
-      view.form = &form;
-      form.Form_Load();
-      view.Type("Window7");
-      dialog.answers.push_back(selection);
-      lock ? form.Command4_Click() : form.Command5_Click();
-      ASSERT_EQ(messages.Texts(), std::vector<std::string>{lock ? "Files locked !" : "Files Unlocked !"});
+      Behaviour b;
+      b.view.Type("Window7");
+      b.dialog.answers.push_back(selection);
+      lock ? b.form.Command4_Click() : b.form.Command5_Click();
+      ASSERT_EQ(b.messages.Texts(), std::vector<std::string>{lock ? "Files locked !" : "Files Unlocked !"});
     }
     disk.Cut();
     for (std::size_t i = 0; i < names.size(); ++i) {
