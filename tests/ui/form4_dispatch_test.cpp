@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -155,8 +156,11 @@ TEST(Form4Dispatch, MessagesFollowTheFilesInOrderAndTheClosingMessageFollowsTheL
   XdgFixture desktop;  // a desktop that knows none of the types above
   desktop.Apply();
 #endif
+  // A window that paints every change, and one that is given the panel's
+  // figures once a frame of 16 ms: a box comes up over the same file.
+  for (const std::chrono::milliseconds frame : {std::chrono::milliseconds(0), std::chrono::milliseconds(16)})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(frame.count()) + " ms");
     ScratchDir dir;
     for (const File& f : c.files) {
       WriteBytes(dir / f.name, RandomBytes(f.bytes, static_cast<unsigned>(f.bytes)));
@@ -168,6 +172,7 @@ TEST(Form4Dispatch, MessagesFollowTheFilesInOrderAndTheClosingMessageFollowsTheL
     if (c.folderEndsWithSeparator) folder += static_cast<char>(fs::path::preferred_separator);
     const bool single = c.chosen.size() == 1 && !c.folderEndsWithSeparator;
     Behaviour b;
+    b.view.frame = frame;
     b.view.Type("pw1");
     b.dialog.answers = {single ? (dir / c.chosen[0]).string() : Several(folder, c.chosen)};
     // While a file's refusal is up the batch still holds the window: only
