@@ -85,6 +85,7 @@ bool CommitGroup::Flush() {
 
 void CommitGroup::Commit() {
   if (pending_.empty()) return;
+  window_.ShowNow();  // the files take their places without a pause
   std::vector<Notice> notices;
   // Durable together first: nothing takes a place before all of it is on the disk.
   std::vector<ReplacementFile*> all;

@@ -28,6 +28,9 @@ namespace {
 constexpr std::size_t kChunkBlocks = std::size_t{1} << 16;
 constexpr std::size_t kChunk = kChunkBlocks * format::kBlock;
 constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
+// From this size a file's content takes the window's frame or more: its
+// name is shown before the work, not after.
+constexpr std::uint64_t kLongWorkFrom = std::uint64_t{1} << 20;
 
 constexpr std::uint64_t RoundUpToBlock(std::uint64_t n) {
   return (n + format::kBlock - 1) / format::kBlock * format::kBlock;
@@ -280,6 +283,7 @@ std::expected<bool, Form1::Refusal> Form1::Work(const fs::path& filesseps, const
   window_.ShowFile(action, nopath);
   const double estimate = static_cast<double>(size) / traits.bytesPerEstimatedLine;
   window_.ShowProgress();
+  if (size >= kLongWorkFrom) window_.ShowNow();
   window_.Yield();  // the panel shows this file before its content runs
   if (stopAsked()) return false;
 

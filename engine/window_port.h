@@ -40,6 +40,10 @@ class WindowPort {
   virtual void SetBarWidth(Bar which, int twips) = 0;
   // Makes the progress panel Frame4 visible.
   virtual void ShowProgress() = 0;
+  // A long stretch of work on this file follows (a large file's content, a
+  // group's commit): a window that gives its panel its figures once a frame
+  // shows the file's name and figures now rather than at its next frame.
+  virtual void ShowNow() {}
   // Tells the user about a file: in the window a modal message box titled
   // "Sealdoor" with one OK button, which returns when the user has closed it.
   virtual void Report(const Notice& notice) = 0;

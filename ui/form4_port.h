@@ -30,6 +30,7 @@ class Form4Port final : public WindowPort {
   // end, so that what stays on the screen is the last word.
   void Flush();
   void ShowProgress() override;
+  void ShowNow() override { Flush(); }
   // In a batch of one file, each message in its box as it comes. In a batch
   // of several, the first in its box, naming its file; the others are
   // kept for the summary at the batch's end.

@@ -189,7 +189,8 @@ TEST(Progress, ASmallFileShowsEveryStepInOrder) {
       "Label21 = 27%", "Label22 = 33%", "file bar = 554", "overall bar = 677",
       "Label21 = 54%", "Label22 = 66%", "file bar = 1108", "overall bar = 1354",
       "Label21 = 81%", "Label22 = 100%", "file bar = 1662", "overall bar = 2052",
-      "Label21 = 100%", "file bar = 2052"};
+      "Label21 = 100%", "file bar = 2052",
+      "shown now"};  // the commit: the file takes its place without a pause
   EXPECT_EQ(o.port.calls, expected);
   EXPECT_EQ(o.counters.LinesDone, 4);
 }
@@ -254,6 +255,33 @@ TEST(Progress, EachFileShowsItsNameBeforeItsContentRuns) {
     if (!lock) {
       EXPECT_EQ(port.calls.front(), "yield");
     }
+  }
+}
+
+TEST(Progress, ALargeFileIsShownBeforeItsWorkASmallOneWithTheNextFrame) {
+  // A window that gives its panel its figures once a frame is told to show
+  // a large file at once: its content takes a frame or more.
+  struct Case {
+    std::size_t bytes;
+    bool shownNow;
+  };
+  for (const Case c : {Case{2u << 20, true}, Case{(1u << 20) - 1, false}, Case{1000, false}}) {
+    SCOPED_TRACE(c.bytes);
+    ScratchDir dir;
+    WriteBytes(dir / "f", test::RandomBytes(c.bytes, 4));
+    Outcome o;
+    RunEngine(o, dir / "f", true);
+    ASSERT_TRUE(o.result);
+    // Before any figure of the content, after the name and the panel (the
+    // group's commit, at the end, asks the same for its own stretch).
+    const auto& calls = o.port.calls;
+    const auto firstFigure =
+        std::find_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("Label21"); });
+    ASSERT_NE(firstFigure, calls.end());
+    const auto now = std::find(calls.begin(), firstFigure, "shown now");
+    EXPECT_EQ(now != firstFigure, c.shownNow);
+    if (now == firstFigure) continue;
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "Frame4 visible"), now);
   }
 }
 

@@ -28,6 +28,7 @@ struct RecordingPort : WindowPort {
   void SetCaption(Caption which, std::string_view text) override;
   void SetBarWidth(Bar which, int twips) override;
   void ShowProgress() override { calls.push_back("Frame4 visible"); }
+  void ShowNow() override { calls.push_back("shown now"); }
   void Report(const Notice& notice) override;
   void Yield() override {}  // not recorded: how often it comes depends on timing
 };

@@ -244,6 +244,44 @@ TEST(Form4Behaviour, ABatchOfManySmallFilesLetsTheWindowPaintAboutOnceAFrame) {
   EXPECT_EQ(b.view.captions[Caption::Label22], "100%");
 }
 
+TEST(Form4Behaviour, AStopPressedAtAPaintedFrameIsHeardThere) {
+  // As a person presses it: at one of the window's pauses, given its figures
+  // once a frame. The files done are counted, the rest left as they were.
+  ScratchDir dir;
+  std::string selection = dir.Path().string();
+  std::vector<std::vector<std::uint8_t>> plain;
+  for (int i = 0; i < 2000; ++i) {
+    plain.push_back(RandomBytes(3000, static_cast<unsigned>(i)));
+    WriteBytes(dir / ("f" + std::to_string(1000 + i)), plain.back());
+    selection += '\0' + ("f" + std::to_string(1000 + i));
+  }
+  Behaviour b;
+  b.view.frame = std::chrono::milliseconds(16);
+  b.view.Type("pw1");
+  int framesWithPanel = 0;
+  std::string shownAtStop;
+  b.view.onYield = [&] {
+    if (!b.view.progress || !shownAtStop.empty() || ++framesWithPanel < 3) return;
+    shownAtStop = b.view.captions[Caption::Label16];
+    b.form.Command7_Click();
+  };
+  b.dialog.answers = {selection};
+  b.form.Command4_Click();
+  ASSERT_FALSE(shownAtStop.empty()) << "the batch ended within " << framesWithPanel << " frames";
+  std::size_t locked = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const auto now = ReadBytes(dir / ("f" + std::to_string(1000 + i)));
+    if (now == plain[static_cast<std::size_t>(i)]) continue;
+    EXPECT_TRUE(IsLockedFormOf(now, plain[static_cast<std::size_t>(i)], "pw1")) << i;
+    ++locked;
+  }
+  EXPECT_LT(locked, 2000u);
+  // Nothing past the file the panel showed was begun.
+  EXPECT_LE(locked, static_cast<std::size_t>(std::stoi(shownAtStop.substr(1)) - 1000 + 1));
+  EXPECT_EQ(b.messages.Texts(), std::vector<std::string>{"Stopped: " + std::to_string(locked) +
+                                                         " of 2,000 files locked. The other files were not changed."});
+}
+
 TEST(Form4Behaviour, StopEscapeAndTheTitleBarsCloseStopTheBatchAndTheWindowStays) {
   ScratchDir dir;
   const std::vector<std::string> names = {"a", "b", "c"};

@@ -345,7 +345,9 @@ void QtForm4::Yield() { QCoreApplication::processEvents(); }
 std::chrono::milliseconds QtForm4::FrameInterval() const {
   const QScreen* where = screen();
   const qreal hz = where && where->refreshRate() >= 1 ? where->refreshRate() : 60;
-  return std::chrono::milliseconds(std::max(1, qRound(1000 / hz)));
+  // Stop is heard at the window's pauses: a screen that says it refreshes
+  // seldom (a remote one) must not make it slow.
+  return std::chrono::milliseconds(std::clamp(qRound(1000 / hz), 1, 33));
 }
 
 void QtForm4::Post(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
