@@ -261,7 +261,7 @@ TEST(Form4Behaviour, AStopPressedAtAPaintedFrameIsHeardThere) {
   int framesWithPanel = 0;
   std::string shownAtStop;
   b.view.onYield = [&] {
-    if (!b.view.progress || !shownAtStop.empty() || ++framesWithPanel < 3) return;
+    if (!b.view.progress || !shownAtStop.empty() || ++framesWithPanel < 2) return;
     shownAtStop = b.view.captions[Caption::Label16];
     b.form.Command7_Click();
   };
