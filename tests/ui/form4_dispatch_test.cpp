@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 
 using Handler = void (ui::Form4::*)();
 
-// What the dialog returns for several files: the folder, then each name.
-std::string Several(const std::string& folder, const std::vector<std::string>& names) {
-  std::string s = folder;
-  for (const auto& n : names) s += '\0' + n;
-  return s;
-}
-
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TEST(Form4Dispatch, EachButtonAsksTheDialogForWhatItsActionNeedsAndACancelChangesNothing) {

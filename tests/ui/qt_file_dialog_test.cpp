@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "service_fakes.h"
 #include "ui/qt/qt_file_dialog.h"
 
 namespace {
@@ -26,13 +27,9 @@ struct Folder {
   }
 };
 
-std::string Several(const std::string& folder, std::initializer_list<std::string> names) {
-  std::string s = folder;
-  for (const auto& n : names) s += '\0' + n;
-  return s;
-}
-
 }  // namespace
+
+using sealdoor::test::Several;
 
 class QtFileDialogTest : public QObject {
   Q_OBJECT

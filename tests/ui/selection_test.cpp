@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "service_fakes.h"
 #include "ui/selection.h"
 
 namespace sealdoor::ui {
 namespace {
+
+using test::Several;
 
 // Paths of this system: "C:\d\work" on Windows, "/d/work" elsewhere.
 #ifdef _WIN32
@@ -18,12 +21,6 @@ std::string P(std::initializer_list<std::string> parts) {
   std::string p = kRoot;
   for (const auto& part : parts) p += (p == kRoot ? "" : std::string(1, kSep)) + part;
   return p;
-}
-
-std::string Several(const std::string& folder, std::initializer_list<std::string> names) {
-  std::string s = folder;
-  for (const auto& n : names) s += '\0' + n;
-  return s;
 }
 
 TEST(Selection, SplitsIntoPathsAndNames) {

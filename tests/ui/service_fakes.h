@@ -56,6 +56,14 @@ struct FakePointer final : ui::Pointer {
   void SetNormal() override { history.push_back(busy = false); }
 };
 
+// What the dialog returns for several files: the folder, then each name,
+// separated by NULs.
+inline std::string Several(const std::string& folder, const std::vector<std::string>& names) {
+  std::string s = folder;
+  for (const auto& n : names) s += '\0' + n;
+  return s;
+}
+
 struct FakeDialog final : ui::FileDialog {
   std::deque<std::optional<std::string>> answers;  // nullopt: the user cancels
   std::vector<ui::FileDialogOptions> asked;
